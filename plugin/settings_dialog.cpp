@@ -69,6 +69,35 @@ void show_gain_label(HWND dialog, float gain) {
   SetDlgItemTextA(dialog, CONTROL_DB_LABEL, label);
 }
 
+// Whether the engine used the impulse the path names (1) or not (0) when the
+// information box was last refreshed; -1 before the first refresh.
+int info_refreshed_in_use = -1;
+
+// Boxes of ours open in a modal loop on the dialog's thread: the About box,
+// the open-file dialog, the warning after it. The dialog, its boxes and their
+// count live on the host's window thread alone.
+int boxes_open = 0;
+
+class open_box_scope {
+ public:
+  open_box_scope() { ++boxes_open; }
+  ~open_box_scope() { --boxes_open; }
+  open_box_scope(const open_box_scope&) = delete;
+  open_box_scope& operator=(const open_box_scope&) = delete;
+};
+
+// A box goes with the dialog that owns it, but its modal loop notices only
+// when it next takes a message from the thread's queue. A quit sent from
+// another thread is handled inside that loop's wait and queues nothing: the
+// loop would sleep on, holding the DLL, until the player queued something,
+// and then drop that message. One harmless message for each open box makes
+// each loop return at once, and it is ours that the loop drops.
+void wake_open_boxes() {
+  for (int box = 0; box < boxes_open; ++box) {
+    PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+  }
+}
+
 // The information box describes the impulse in use, or says that the file the
 // path names is not it (its load failed), and why: never the figures of an
 // earlier impulse beside this file's. With no path, or an impulse in use that
@@ -77,7 +106,9 @@ void show_impulse_info(HWND dialog) {
   const char* path = settings_block.impulse_path;
   if (path[0] == '\0') return;
   char text[info_text_bytes];
-  if (engine_uses_impulse(path) == 0) {
+  const int in_use = engine_uses_impulse(path);
+  info_refreshed_in_use = in_use;
+  if (in_use == 0) {
     format_unused_impulse_info(path, text, sizeof text);
   } else if (format_impulse_info(path, &impulse_info, text, sizeof text) != 1) {
     return;
@@ -106,7 +137,12 @@ void follow_gain_slider(HWND dialog) {
   const LRESULT position = send_to_control(dialog, CONTROL_GAIN_SLIDER, TBM_GETPOS, 0, 0);
   settings_block.gain = gain_for_slider(position);
   show_gain_label(dialog, settings_block.gain);
-  load_impulse(settings_block.gain, settings_block.impulse_path);
+  // The file may have been replaced, deleted or mended since the last load:
+  // when the reload turns out otherwise, the box says so, as after a pick.
+  // Only then, so that a drag does not wait on the engine twice a step; a
+  // file replaced by another usable one shows its figures at the next refresh.
+  const int in_use = load_impulse(settings_block.gain, settings_block.impulse_path) == 0 ? 1 : 0;
+  if (in_use != info_refreshed_in_use) show_impulse_info(dialog);
 }
 
 void browse_for_impulse(HWND dialog) {
@@ -120,6 +156,7 @@ void browse_for_impulse(HWND dialog) {
 void handle_click(HWND dialog, HWND sender) {
   if (sender == nullptr) return;
   if (sender == GetDlgItem(dialog, CONTROL_ABOUT_BUTTON)) {
+    const open_box_scope box;
     show_about_box(dialog);
   } else if (sender == GetDlgItem(dialog, CONTROL_STARTUP_BOX)) {
     settings_block.show_at_startup = is_checked(dialog, CONTROL_STARTUP_BOX);
@@ -129,6 +166,7 @@ void handle_click(HWND dialog, HWND sender) {
     // Hidden, not destroyed: the host's config shows it again.
     ShowWindow(dialog, SW_HIDE);
   } else if (sender == GetDlgItem(dialog, CONTROL_BROWSE_BUTTON)) {
+    const open_box_scope box;
     browse_for_impulse(dialog);
   }
 }
@@ -146,6 +184,7 @@ INT_PTR CALLBACK settings_dialog_proc(HWND dialog, UINT message, WPARAM wparam, 
       // Destroyed by the host, too: config makes a new one.
       if (dialog == settings_dialog) settings_dialog = nullptr;
       if (GetWindowLongPtrA(dialog, DWLP_USER) != 0) release_module_later();
+      wake_open_boxes();
       break;
     case WM_SHOWWINDOW:
       // On hiding as on showing.

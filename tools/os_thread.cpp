@@ -52,6 +52,12 @@ void os_thread::join() {
   handle_ = nullptr;
 }
 
+void os_thread::detach() {
+  if (handle_ == nullptr) return;
+  CloseHandle(handle_);
+  handle_ = nullptr;
+}
+
 #else
 
 os_thread::os_thread(std::function<void()> work) : thread_(std::move(work)) {}
@@ -70,6 +76,10 @@ bool os_thread::joinable() const { return thread_.joinable(); }
 
 void os_thread::join() {
   if (thread_.joinable()) thread_.join();
+}
+
+void os_thread::detach() {
+  if (thread_.joinable()) thread_.detach();
 }
 
 #endif

@@ -29,6 +29,8 @@ class os_thread {
   bool joinable() const;
   // Waits for the work to end; does nothing when there is no thread.
   void join();
+  // Lets the thread run on by itself, to its end or the process's.
+  void detach();
 
  private:
 #ifdef _WIN32

@@ -51,16 +51,20 @@ void plugin_session::quit() {
   initialised_ = false;
 }
 
-void plugin_session::unload(bool with_quit) {
-  if (library_ == nullptr) return;
-  window_.run([&] {
-    if (with_quit && module_ != nullptr) module_->quit(module_);
-    FreeLibrary(library_);
-  });
+bool plugin_session::unload(bool with_quit, delivery how) {
+  if (library_ == nullptr) return true;
+  dsp_module* const quitting = with_quit ? module_ : nullptr;
+  const bool done = window_.run(
+      [quitting, library = library_] {
+        if (quitting != nullptr) quitting->quit(quitting);
+        FreeLibrary(library);
+      },
+      how);
   library_ = nullptr;
   header_ = nullptr;
   module_ = nullptr;
   initialised_ = false;
+  return done;
 }
 
 std::int32_t plugin_session::modify_samples(std::int16_t* samples, std::int32_t frames,

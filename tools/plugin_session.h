@@ -29,9 +29,10 @@ class plugin_session {
   void config();
   void quit();
   // Unloads the DLL on the window thread, as a player does, in one go with
-  // quit when with_quit (so inside any modal loop running there); the session
-  // holds no DLL afterwards.
-  void unload(bool with_quit);
+  // quit when with_quit (so inside any modal loop running there), delivered
+  // as how says; the session holds no DLL afterwards. False when queued work
+  // was not run in time (see host_window::run).
+  bool unload(bool with_quit, delivery how = delivery::sent);
   // On the calling thread, which plays the part of the playback thread.
   std::int32_t modify_samples(std::int16_t* samples, std::int32_t frames,
                               std::int32_t bits_per_sample, std::int32_t channels,

@@ -3,6 +3,7 @@
 
 #include "tests/dialog/plugin_host_fixture.h"
 // The system headers below build on the platform header above.
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include "tests/support/process_memory.h"
@@ -20,6 +21,17 @@ plugin_settings settings_with(const std::string& impulse) {
 }
 
 std::string info_text(HWND dialog) { return control_text(dialog, CONTROL_INFO_BOX); }
+
+std::vector<unsigned char> eight_bit_wav() {
+  return canonical_wav(2, 44100, 8, std::vector<unsigned char>(600, 0x80), 600);
+}
+// How the box describes write_echo_free_impulse(path, amplitude, 300, 2).
+constexpr char stereo_300_described[] =
+    "脉冲样本信息:\r\n"
+    "样本数量: 300, 最小FFT: 1024, 通道数: 2\r\n"
+    "回馈速率: 44100, 位数: 16";
+constexpr char eight_bit_not_loaded[] =
+    "脉冲样本未载入，没有混响:\r\n不支持8位样本（只支持16位整数和32位浮点）";
 
 HWND open_file_dialog(HWND settings) { return open_browse_dialog(settings, window_timeout_ms); }
 
@@ -53,10 +65,7 @@ TEST_F(impulse_dialog, information_box_describes_the_impulse_the_engine_loaded) 
   write_echo_free_impulse(impulse, 16384, 300, 2);
   start(settings_with(impulse));
   EXPECT_EQ(control_text(dialog(), CONTROL_PATH_BOX), impulse);
-  EXPECT_EQ(info_text(dialog()),
-            "脉冲样本信息:\r\n"
-            "样本数量: 300, 最小FFT: 1024, 通道数: 2\r\n"
-            "回馈速率: 44100, 位数: 16");
+  EXPECT_EQ(info_text(dialog()), stereo_300_described);
   // As the user reads it: code page 936 turned into the right characters.
   EXPECT_EQ(control_text_w(dialog(), CONTROL_INFO_BOX),
             L"脉冲样本信息:\r\n"
@@ -131,11 +140,11 @@ TEST_F(impulse_dialog, a_pick_the_engine_cannot_use_is_shown_as_not_loaded) {
   const std::string first = file("first.wav");
   write_echo_free_impulse(first, 16384, 300, 2);
   const std::string eight_bit = file("8bit.wav");
-  write_bytes(eight_bit, canonical_wav(2, 44100, 8, std::vector<unsigned char>(600, 0x80), 600));
+  write_bytes(eight_bit, eight_bit_wav());
   const std::string too_short = file("short.wav");
   write_bytes(too_short, std::vector<unsigned char>(20, 0));
   const std::pair<std::string, std::string> picks[] = {
-      {eight_bit, "脉冲样本未载入，没有混响:\r\n不支持8位样本（只支持16位整数和32位浮点）"},
+      {eight_bit, eight_bit_not_loaded},
       {too_short, "脉冲样本未载入，没有混响:\r\n文件太短，不是WAV文件"},
   };
   // Without an impulse the input comes out at the limiter's idle gain.
@@ -155,6 +164,20 @@ TEST_F(impulse_dialog, a_pick_the_engine_cannot_use_is_shown_as_not_loaded) {
     restart();
     EXPECT_EQ(info_text(dialog()), says) << "at init";
   }
+}
+
+// Every slider notification reloads the impulse. When the file was replaced by
+// one the engine cannot use, or mended again, the box follows at once.
+TEST_F(impulse_dialog, the_information_box_follows_a_reload_from_the_slider) {
+  const std::string impulse = file("impulse.wav");
+  write_echo_free_impulse(impulse, 16384, 300, 2);
+  start(settings_with(impulse));
+  write_bytes(impulse, eight_bit_wav());
+  notify_slider(dialog(), TB_ENDTRACK);
+  EXPECT_EQ(info_text(dialog()), eight_bit_not_loaded);
+  write_echo_free_impulse(impulse, 16384, 300, 2);
+  notify_slider(dialog(), TB_ENDTRACK);
+  EXPECT_EQ(info_text(dialog()), stereo_300_described);
 }
 
 // Music plays through a room whose one echo comes 3000 frames late; the user

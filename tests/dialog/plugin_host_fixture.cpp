@@ -28,6 +28,12 @@ int expected_level(std::int16_t amplitude, double gain) {
 
 void plugin_host_test::TearDown() {
   unload();
+  if (window_ != nullptr) {
+    EXPECT_TRUE(window_->close(window_timeout_ms))
+        << "the host window's thread did not end within " << window_timeout_ms / 1000
+        << " s of its close: a message loop of the plug-in's holds it, or took the close and "
+           "dropped it";
+  }
   window_.reset();
   DeleteFileA(plugin_settings_path().c_str());
 }
@@ -82,20 +88,17 @@ void plugin_host_test::config_and_find_dialog() {
   dialog_ = dialogs.front();
 }
 
-void plugin_host_test::unload_on_window_thread(bool with_quit) {
-  session_->unload(with_quit);
+bool plugin_host_test::unload_on_window_thread(bool with_quit, delivery how) {
+  const bool done = session_->unload(with_quit, how);
   session_.reset();
   dialog_ = nullptr;
+  return done;
 }
 
 bool plugin_host_test::plugin_unloads_completely() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    load_dll();
-    unload_on_window_thread(false);
-    if (!plugin_dll_loaded()) return true;
-    Sleep(20);
-  }
-  return false;
+  load_dll();
+  unload_on_window_thread(false);
+  return !plugin_dll_loaded();
 }
 
 saved_settings plugin_host_test::quit_and_read_settings() {

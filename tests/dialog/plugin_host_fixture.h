@@ -49,12 +49,11 @@ class plugin_host_test : public testing::Test {
   saved_settings quit_and_read_settings();
   // What the plug-in saved last.
   saved_settings read_saved_settings();
-  // The player unloads the plug-in on its window thread, with quit or without
-  // (plugin_session::unload). dialog() is null afterwards.
-  void unload_on_window_thread(bool with_quit);
-  // Loads the DLL and unloads it again, as a player that lists its plug-ins
-  // does, until it is gone from the process: true when it went within a second
-  // (the window thread may still be on its way out of a box of the plug-in).
+  // The player unloads the plug-in on its window thread, with quit or without,
+  // sent or queued (plugin_session::unload). dialog() is null afterwards.
+  bool unload_on_window_thread(bool with_quit, delivery how = delivery::sent);
+  // Loads the DLL and unloads it again, once, as a player that lists its
+  // plug-ins does: true when it is gone from the process afterwards.
   bool plugin_unloads_completely();
 
   HWND dialog() const { return dialog_; }

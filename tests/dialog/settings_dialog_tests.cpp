@@ -261,26 +261,30 @@ TEST_F(settings_dialog, a_dialog_left_at_unload_never_outlives_its_code) {
 }
 
 // The user closes the player while the About box or the open-file dialog is
-// open: quit and FreeLibrary run inside the box's message loop, and the box
-// then returns into the plug-in, whose code must still be there. The settings
-// are saved as at any quit.
+// open: quit and FreeLibrary run inside the box's message loop, queued there
+// as a user's close comes, or sent from another thread or program and so run
+// inside the loop's wait. Either way the box returns into the plug-in at once,
+// whose code must still be there, the settings are saved as at any quit, and
+// the DLL goes at the host's next call.
 TEST_F(settings_dialog, closing_the_player_while_a_box_is_open_ends_cleanly) {
-  for (const int button : {CONTROL_ABOUT_BUTTON, CONTROL_BROWSE_BUTTON}) {
-    SCOPED_TRACE(button);
-    start(settings_with("", 0.5f));
-    const HWND settings = dialog();
-    click_later(settings, button);
-    const HWND box = wait_for_owned_dialog(settings, L"", 10000);
-    ASSERT_NE(box, nullptr) << "no box appeared";
-    ASSERT_TRUE(DeleteFileA(plugin_settings_path().c_str()));
-    unload_on_window_thread(true);
-    EXPECT_TRUE(wait_until_destroyed(box, 10000));
-    EXPECT_FALSE(IsWindow(settings));
-    // The window thread came back out of the box and runs on.
-    window().run([] {});
-    EXPECT_EQ(read_saved_settings().gain, 0.5f);
+  for (const delivery how : {delivery::queued, delivery::sent}) {
+    for (const int button : {CONTROL_ABOUT_BUTTON, CONTROL_BROWSE_BUTTON}) {
+      SCOPED_TRACE((how == delivery::queued ? "queued close, button " : "sent close, button ") +
+                   std::to_string(button));
+      start(settings_with("", 0.5f));
+      const HWND settings = dialog();
+      click_later(settings, button);
+      const HWND box = wait_for_owned_dialog(settings, L"", 10000);
+      ASSERT_NE(box, nullptr) << "no box appeared";
+      ASSERT_TRUE(DeleteFileA(plugin_settings_path().c_str()));
+      ASSERT_TRUE(unload_on_window_thread(true, how)) << "the close was never run";
+      EXPECT_FALSE(IsWindow(box));
+      EXPECT_FALSE(IsWindow(settings));
+      EXPECT_TRUE(window().back_in_own_loop(3000)) << "the window thread is still in the box";
+      EXPECT_EQ(read_saved_settings().gain, 0.5f);
+      EXPECT_TRUE(plugin_unloads_completely()) << "the DLL keeps itself loaded";
+    }
   }
-  EXPECT_TRUE(plugin_unloads_completely()) << "the DLL keeps itself loaded";
 }
 
 TEST_F(settings_dialog, notifications_other_than_clicks_do_nothing) {

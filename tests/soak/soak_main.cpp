@@ -273,6 +273,10 @@ int main(int argc, char** argv) {
       }
     }
     run.host_heart.rest();
+    if (!window.close(10000)) {
+      std::printf("soak: FAILURE: the host window's thread did not end at its close\n");
+      if (status == 0) status = 1;
+    }
   }
   print_totals(run, static_cast<double>(soak_clock_ms() - start_ms) / 1000.0);
   const bool flat = memory_stayed_flat(run, at_start);
