@@ -101,12 +101,12 @@ void wake_open_boxes() {
 // The information box describes the impulse in use, or says that the file the
 // path names is not it (its load failed), and why: never the figures of an
 // earlier impulse beside this file's. With no path, or an impulse in use that
-// cannot be described now, it keeps its text.
-void show_impulse_info(HWND dialog) {
+// cannot be described now, it keeps its text. in_use: whether the engine uses
+// the impulse the path names, as a load just said or as the engine says.
+void show_impulse_info(HWND dialog, int in_use) {
   const char* path = settings_block.impulse_path;
   if (path[0] == '\0') return;
   char text[info_text_bytes];
-  const int in_use = engine_uses_impulse(path);
   info_refreshed_in_use = in_use;
   if (in_use == 0) {
     format_unused_impulse_info(path, text, sizeof text);
@@ -114,6 +114,17 @@ void show_impulse_info(HWND dialog) {
     return;
   }
   SetDlgItemTextA(dialog, CONTROL_INFO_BOX, text);
+}
+
+void show_impulse_info(HWND dialog) {
+  if (settings_block.impulse_path[0] == '\0') return;
+  show_impulse_info(dialog, engine_uses_impulse(settings_block.impulse_path));
+}
+
+// Loads the impulse the settings name with their gain: 1 when the engine
+// then uses it, 0 when the load failed.
+int reload_impulse() {
+  return load_impulse(settings_block.gain, settings_block.impulse_path) == 0 ? 1 : 0;
 }
 
 // Every control from the settings. The gain itself is only read: a gain the
@@ -139,17 +150,17 @@ void follow_gain_slider(HWND dialog) {
   show_gain_label(dialog, settings_block.gain);
   // The file may have been replaced, deleted or mended since the last load:
   // when the reload turns out otherwise, the box says so, as after a pick.
-  // Only then, so that a drag does not wait on the engine twice a step; a
+  // Only then, so that a drag does not read the file twice a step; a
   // file replaced by another usable one shows its figures at the next refresh.
-  const int in_use = load_impulse(settings_block.gain, settings_block.impulse_path) == 0 ? 1 : 0;
-  if (in_use != info_refreshed_in_use) show_impulse_info(dialog);
+  const int in_use = reload_impulse();
+  if (in_use != info_refreshed_in_use) show_impulse_info(dialog, in_use);
 }
 
 void browse_for_impulse(HWND dialog) {
   if (browse_impulse_file() != 1) return;
-  load_impulse(settings_block.gain, settings_block.impulse_path);
+  const int in_use = reload_impulse();
   SetDlgItemTextA(dialog, CONTROL_PATH_BOX, settings_block.impulse_path);
-  show_impulse_info(dialog);
+  show_impulse_info(dialog, in_use);
 }
 
 // A click on one of the buttons, found by the window that sent it.

@@ -12,7 +12,6 @@ constexpr UINT run_queued_message = WM_APP + 2;
 // Answered by the thread's own loop only; any other loop dispatches it to the
 // window procedure, which ignores it.
 constexpr UINT own_loop_probe_message = WM_APP + 3;
-constexpr DWORD queued_work_timeout_ms = 10000;
 
 struct queued_work {
   std::function<void()> work;
@@ -118,7 +117,7 @@ host_window::host_window() : state_(std::make_shared<thread_state>()) {
   message_only_ = state_->message_only;
 }
 
-host_window::~host_window() { close(10000); }
+host_window::~host_window() { close(); }
 
 bool host_window::close(DWORD timeout_ms) {
   if (!thread_.joinable()) return true;
@@ -150,7 +149,7 @@ bool host_window::run(const std::function<void()>& work, delivery how) const {
   }
   // A loop that drops the message leaves the job held for good: a few bytes,
   // in a run that has already gone wrong.
-  return WaitForSingleObject(job->done, queued_work_timeout_ms) == WAIT_OBJECT_0;
+  return WaitForSingleObject(job->done, patience_ms) == WAIT_OBJECT_0;
 }
 
 bool host_window::back_in_own_loop(DWORD timeout_ms) const {

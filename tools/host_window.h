@@ -24,10 +24,13 @@ class host_window {
   host_window(const host_window&) = delete;
   host_window& operator=(const host_window&) = delete;
 
+  // How long the host waits for its window thread before it gives up.
+  static constexpr DWORD patience_ms = 10000;
+
   HWND handle() const { return window_; }
   bool is_message_only() const { return message_only_; }
   // Runs work on the window thread and returns when it is done: true. False
-  // when the window is gone, or when queued work has not been run within 10 s
+  // when the window is gone, or when queued work has not been run in time
   // (a loop may have taken it and dropped it); the latter may still run later,
   // so it must hold by value whatever it uses.
   bool run(const std::function<void()>& work, delivery how = delivery::sent) const;
@@ -39,7 +42,7 @@ class host_window {
   // when it did not: a loop of its own holds it, or took the close and dropped
   // it. The close is then queued once more, and a thread that still does not
   // end is left to end with the process, never waited for again.
-  bool close(DWORD timeout_ms);
+  bool close(DWORD timeout_ms = patience_ms);
 
  private:
   // What the thread shares with this object, and keeps should it outlive it.

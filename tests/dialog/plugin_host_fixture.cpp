@@ -29,8 +29,8 @@ int expected_level(std::int16_t amplitude, double gain) {
 void plugin_host_test::TearDown() {
   unload();
   if (window_ != nullptr) {
-    EXPECT_TRUE(window_->close(window_timeout_ms))
-        << "the host window's thread did not end within " << window_timeout_ms / 1000
+    EXPECT_TRUE(window_->close())
+        << "the host window's thread did not end within " << host_window::patience_ms / 1000
         << " s of its close: a message loop of the plug-in's holds it, or took the close and "
            "dropped it";
   }

@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
       }
     }
     run.host_heart.rest();
-    if (!window.close(10000)) {
+    if (!window.close()) {
       std::printf("soak: FAILURE: the host window's thread did not end at its close\n");
       if (status == 0) status = 1;
     }
