@@ -2,154 +2,254 @@
 // file through it on a playback thread and writes the result.
 //
 //   dsp_host [--block FRAMES] [--impulse PATH] [--gain GAIN] [--power 0|1]
-//            PLUGIN.dll INPUT.wav OUTPUT.wav
+//            [--progress] [--] PLUGIN.dll INPUT.wav OUTPUT.wav
 //
 // --impulse, --gain and --power write the plug-in's settings file in this
-// host's Plugins folder before init (the dialog stays hidden at start-up).
+// host's Plugins folder before init (the dialog stays hidden at start-up). An
+// impulse the plug-in cannot use stops the run before anything is written.
+// After the input, silent blocks let the look-ahead and the reverb come out.
+// The output is written under a temporary name beside it and put in place
+// only when complete; Ctrl-C ends the run with nothing written. --progress
+// keeps one line on standard error up to date.
+#include <fcntl.h>
+#include <io.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "tools/file_identity.h"
 #include "tools/host_settings.h"
 #include "tools/host_window.h"
+#include "tools/impulse_verdict.h"
+#include "tools/os_text.h"
+#include "tools/pending_file.h"
 #include "tools/plugin_session.h"
+#include "tools/progress_line.h"
 #include "tools/wav_file.h"
 #include "tools/wav_stream.h"
 
 namespace {
 
+constexpr int status_interrupted = 130;
+
 struct host_options {
   std::int32_t block_frames = default_block_frames;
   bool write_settings = false;
+  bool progress = false;
+  bool help = false;
   plugin_settings settings;
-  std::string plugin;
-  std::string input;
-  std::string output;
+  // Paths as given, so that messages name them as the user knows them.
+  std::wstring impulse;
+  std::wstring plugin;
+  std::wstring input;
+  std::wstring output;
 };
 
-void print_usage() {
-  std::fprintf(stderr,
+std::atomic<bool> stop_requested{false};
+
+BOOL WINAPI on_console_event(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  stop_requested = true;
+  return TRUE;
+}
+
+void print_usage(std::FILE* stream) {
+  std::fprintf(stream,
                "usage: dsp_host [--block FRAMES] [--impulse PATH] [--gain GAIN] [--power 0|1]\n"
-               "                PLUGIN.dll INPUT.wav OUTPUT.wav\n");
+               "                [--progress] [--] PLUGIN.dll INPUT.wav OUTPUT.wav\n");
 }
 
-// Windows paths, also for paths given the Unix way under Wine.
-std::string full_path(const std::string& path) {
-  char buffer[MAX_PATH * 4];
-  const DWORD length = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
-  return length > 0 && length < sizeof buffer ? std::string(buffer, length) : path;
+int fail(const std::string& message, int status = 1) {
+  std::fprintf(stderr, "dsp_host: %s\n", message.c_str());
+  return status;
 }
 
-bool parse_number(const char* text, double& value) {
+void warn(const std::string& message) {
+  std::fprintf(stderr, "dsp_host: warning: %s\n", message.c_str());
+}
+
+bool parse_number(const std::wstring& text, double& value) {
+  const std::string utf8 = utf8_from_wide(text);
   char* end = nullptr;
-  value = std::strtod(text, &end);
-  return end != text && *end == '\0';
+  value = std::strtod(utf8.c_str(), &end);
+  return end != utf8.c_str() && *end == '\0';
 }
 
-bool parse_options(int argc, char** argv, host_options& options) {
-  int positional = 0;
+bool parse_options(int argc, wchar_t** argv, host_options& options) {
+  std::wstring* positional[] = {&options.plugin, &options.input, &options.output};
+  int given = 0;
+  bool only_paths = false;
   for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
+    const std::wstring argument = argv[i];
     const bool has_value = i + 1 < argc;
     double number = 0;
-    if (argument == "--block" && has_value) {
+    if (only_paths || argument.rfind(L"-", 0) != 0 || argument == L"-") {
+      if (given == 3) return false;
+      *positional[given++] = argument;
+    } else if (argument == L"--") {
+      only_paths = true;
+    } else if (argument == L"--help" || argument == L"-h") {
+      options.help = true;
+    } else if (argument == L"--progress") {
+      options.progress = true;
+    } else if (argument == L"--block" && has_value) {
       if (!parse_number(argv[++i], number) || number < 1 || number > 1 << 20) return false;
       options.block_frames = static_cast<std::int32_t>(number);
-    } else if (argument == "--impulse" && has_value) {
-      options.settings.impulse_path = full_path(argv[++i]);
+    } else if (argument == L"--impulse" && has_value) {
+      options.impulse = argv[++i];
       options.write_settings = true;
-    } else if (argument == "--gain" && has_value) {
+    } else if (argument == L"--gain" && has_value) {
       if (!parse_number(argv[++i], number)) return false;
       options.settings.gain = static_cast<float>(number);
       options.write_settings = true;
-    } else if (argument == "--power" && has_value) {
+    } else if (argument == L"--power" && has_value) {
       if (!parse_number(argv[++i], number)) return false;
       options.settings.power = static_cast<std::int32_t>(number);
       options.write_settings = true;
-    } else if (argument.rfind("--", 0) == 0) {
-      return false;
-    } else if (positional == 0) {
-      options.plugin = full_path(argument);
-      ++positional;
-    } else if (positional == 1) {
-      options.input = full_path(argument);
-      ++positional;
-    } else if (positional == 2) {
-      options.output = full_path(argument);
-      ++positional;
     } else {
       return false;
     }
   }
-  return positional == 3;
+  return options.help || given == 3;
 }
 
-// The plug-in's texts are in the system's code page 936; the console gets UTF-8.
-std::string utf8_from_cp936(const char* text) {
-  if (text == nullptr) return "(none)";
-  wchar_t wide[512];
-  const int wide_length = MultiByteToWideChar(936, 0, text, -1, wide, 512);
-  char utf8[1024];
-  if (wide_length <= 0 ||
-      WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, nullptr, nullptr) <= 0) {
-    return text;
+std::string frames_text(std::int64_t frames) { return std::to_string(frames) + " frames"; }
+
+// What the user should know of the impulse before the run; the run goes on.
+void warn_of_impulse(const impulse_verdict& impulse, const std::string& name,
+                     std::int32_t input_rate) {
+  if (impulse.frames_in_file < impulse.frames_promised) {
+    warn("the impulse " + name + " holds only " + std::to_string(impulse.frames_in_file) +
+         " of the " + frames_text(impulse.frames_promised) +
+         " its header promises; the rest is silent");
   }
-  return utf8;
+  if (impulse.frames < impulse.frames_promised) {
+    warn("the impulse " + name + " has " + frames_text(impulse.frames_promised) +
+         "; the plug-in uses its first " + std::to_string(impulse.frames));
+  }
+  if (impulse.sample_rate > 0 && input_rate > 0 && impulse.sample_rate != input_rate) {
+    // Played at the input's rate, every frame of the impulse takes that long.
+    const double ratio = static_cast<double>(impulse.sample_rate) / input_rate;
+    char how[96];
+    std::snprintf(how, sizeof how, "%.2f times %s", ratio > 1 ? ratio : 1 / ratio,
+                  ratio > 1 ? "longer (and lower)" : "shorter (and higher)");
+    warn("the impulse " + name + " is at " + std::to_string(impulse.sample_rate) +
+         " Hz and the input at " + std::to_string(input_rate) +
+         " Hz; the plug-in does not resample, so the reverb sounds " + how + " than recorded");
+  }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int wmain(int argc, wchar_t** argv) {
+  // Plain line ends and UTF-8, in a log as on a terminal.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  SetConsoleOutputCP(CP_UTF8);
   host_options options;
   if (!parse_options(argc, argv, options)) {
-    print_usage();
+    print_usage(stderr);
     return 2;
   }
-  SetConsoleOutputCP(CP_UTF8);
-  {
-    // A file the host cannot play is refused before any plug-in is started.
-    wav_reader input;
-    if (!input.open(options.input)) {
-      std::fprintf(stderr, "dsp_host: %s\n", input.error().c_str());
-      return 1;
+  if (options.help) {
+    print_usage(stdout);
+    return 0;
+  }
+  SetConsoleCtrlHandler(on_console_event, TRUE);
+
+  // Everything that can refuse the run does so before anything is written.
+  const std::string input_name = utf8_from_wide(options.input);
+  const std::string output_name = utf8_from_wide(options.output);
+  for (const auto& [role, path] :
+       {std::pair{"input", &options.input}, std::pair{"impulse", &options.impulse},
+        std::pair{"output", &options.output}}) {
+    if (!path->empty() && is_folder(*path)) {
+      return fail(std::string("the ") + role + " " + utf8_from_wide(*path) + " is a folder");
     }
+  }
+  wav_reader input;
+  if (!input.open(options.input)) return fail(input.error());
+  if (input.frames_in_file() < input.total_frames()) {
+    warn("the input " + input_name + " holds only " + std::to_string(input.frames_in_file()) +
+         " of the " + frames_text(input.total_frames()) + " its header promises");
+  }
+  if (same_file(options.output, options.input)) {
+    return fail("the output " + output_name + " is the input file; nothing was written");
+  }
+  impulse_verdict impulse;
+  if (!options.impulse.empty()) {
+    const std::string name = utf8_from_wide(options.impulse);
+    if (same_file(options.output, options.impulse)) {
+      return fail("the output " + output_name + " is the impulse file; nothing was written");
+    }
+    std::string why;
+    if (!impulse_path_for_settings(options.impulse, &options.settings.impulse_path, &why)) {
+      return fail("the plug-in cannot take the impulse path " + name + ": " + why);
+    }
+    impulse = judge_impulse(options.settings.impulse_path, options.settings.gain);
+    if (!impulse.usable) {
+      return fail("the plug-in cannot use the impulse " + name + ": " + impulse.reason);
+    }
+    warn_of_impulse(impulse, name, input.format().sample_rate);
+  }
+  std::string plugin_path;
+  if (!ansi_from_wide(options.plugin, &plugin_path)) {
+    return fail("cannot load " + utf8_from_wide(options.plugin) +
+                ": its path has characters outside the system's code page");
   }
 
   // A player ships with its plug-in folder, where the settings file lives.
   CreateDirectoryA(host_plugins_directory().c_str(), nullptr);
   if (options.write_settings) {
     options.settings.show_at_startup = 0;
-    if (!write_plugin_settings(options.settings)) {
-      std::fprintf(stderr, "dsp_host: cannot write %s\n", plugin_settings_path().c_str());
-      return 1;
+    std::string why;
+    if (!write_plugin_settings(options.settings, &why)) {
+      return fail("cannot write the plug-in's settings file " + plugin_settings_path() + ": " +
+                  why);
     }
   }
 
+  pending_file output;
+  wav_writer writer;
+  if (!output.create(options.output)) {
+    return fail("cannot create " + output_name + ": " + output.error());
+  }
+  if (!writer.open(output.stream(), input.format())) {
+    return fail("cannot write " + output_name + ": " + writer.error());
+  }
+
   host_window window;
-  if (window.handle() == nullptr) {
-    std::fprintf(stderr, "dsp_host: cannot create the host window\n");
-    return 1;
-  }
-  plugin_session session(window, options.plugin);
-  if (!session.ready()) {
-    std::fprintf(stderr, "dsp_host: %s\n", session.error().c_str());
-    return 1;
-  }
+  if (window.handle() == nullptr) return fail("cannot create the host window");
+  plugin_session session(window, plugin_path);
+  if (!session.ready()) return fail(session.error());
   std::printf("plugin: %s / %s\n", utf8_from_cp936(session.header()->description).c_str(),
               utf8_from_cp936(session.module()->description).c_str());
   std::printf("window: %s\n",
               window.is_message_only() ? "message-only (no display)" : "hidden top-level window");
+  std::fflush(stdout);
 
+  stream_options stream;
+  stream.block_frames = options.block_frames;
+  stream.tail_frames = ring_out_frames(impulse);
+  stream.stop = &stop_requested;
+  progress_line progress(stderr, input.format().sample_rate);
+  if (options.progress) stream.progress = [&](const stream_progress& p) { progress.show(p); };
   session.init();
-  const stream_report report =
-      stream_wav(session, options.input, options.output, options.block_frames);
+  const stream_report report = stream_wav(session, input, writer, stream);
   session.quit();
+  progress.clear();
 
-  if (!report.ok) {
-    std::fprintf(stderr, "dsp_host: %s\n", report.error.c_str());
-    return 1;
+  if (report.interrupted) {
+    return fail("interrupted; nothing was written to " + output_name, status_interrupted);
   }
+  if (!report.ok) return fail("cannot write " + output_name + ": " + report.error);
+  if (!report.counts_matched) {
+    return fail("modify-samples returned another frame count than given; nothing was written");
+  }
+  if (!output.commit()) return fail("cannot write " + output_name + ": " + output.error());
+
   const double per_block_us =
       report.blocks > 0 ? report.seconds_in_plugin * 1e6 / static_cast<double>(report.blocks) : 0;
   std::printf("stream: %d channels, %d Hz, blocks of %d frames\n", report.channels,
@@ -157,9 +257,13 @@ int main(int argc, char** argv) {
   std::printf("blocks %lld, frames %lld, peak %d, time per block %.1f us (longest %.1f us)\n",
               static_cast<long long>(report.blocks), static_cast<long long>(report.frames),
               report.peak, per_block_us, report.longest_block_seconds * 1e6);
-  if (!report.counts_matched) {
-    std::fprintf(stderr, "dsp_host: modify-samples returned another frame count than given\n");
-    return 1;
+  std::printf("tail: %lld frames after the input's %lld\n",
+              static_cast<long long>(report.frames - report.input_frames),
+              static_cast<long long>(report.input_frames));
+  // Seconds of audio per second spent in the plug-in.
+  if (report.seconds_in_plugin > 0 && report.sample_rate > 0) {
+    std::printf("real-time factor: %.2f\n", static_cast<double>(report.frames_given) /
+                                                report.sample_rate / report.seconds_in_plugin);
   }
   return 0;
 }

@@ -19,9 +19,17 @@ struct plugin_settings {
   std::int32_t power = 1;
 };
 
+// The impulse path that the settings file holds for a path as the user gave
+// it: its full form in the system's ANSI code page, the only one the plug-in
+// takes paths in. False, with the reason in *why, when the path has no exact
+// form there or does not fit the 259 bytes of its field.
+bool impulse_path_for_settings(const std::wstring& given, std::string* path, std::string* why);
+
 // The 272 bytes of the settings file for these settings: gain (float), the path
 // in a 260-byte field padded with zeros, start-up, power; little-endian.
 std::vector<unsigned char> plugin_settings_bytes(const plugin_settings& settings);
-// Creates the Plugins folder when missing and writes the file. False when the
-// path does not fit its field or the file cannot be written.
-bool write_plugin_settings(const plugin_settings& settings);
+// Creates the Plugins folder when missing and writes the file. False, with the
+// reason in *why when given, when the impulse path does not fit its field, the
+// file's own path is longer than the plug-in takes, or the file cannot be
+// written.
+bool write_plugin_settings(const plugin_settings& settings, std::string* why = nullptr);

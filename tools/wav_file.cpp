@@ -1,6 +1,14 @@
 #include "tools/wav_file.h"
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include "platform/win32.h"
+#include "tools/os_text.h"
 
 namespace {
 
@@ -49,16 +57,31 @@ wav_reader::~wav_reader() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-bool wav_reader::open(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "rb");
+bool wav_reader::open(const std::string& path) { return open(wide_from_ansi(path)); }
+
+bool wav_reader::open(const std::wstring& wide_path) {
+  const std::string path = utf8_from_wide(wide_path);
+  // By its wide name, so that any path opens, whatever the code page.
+  HANDLE handle = CreateFileW(wide_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error_ = "cannot open " + path + ": " + system_reason(GetLastError());
+    return false;
+  }
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  file_ = descriptor >= 0 ? _fdopen(descriptor, "rb") : nullptr;
   if (file_ == nullptr) {
-    error_ = "cannot open " + path;
+    if (descriptor >= 0)
+      _close(descriptor);
+    else
+      CloseHandle(handle);
+    error_ = "cannot open " + path + ": " + errno_reason(errno);
     return false;
   }
   unsigned char riff[12];
   if (std::fread(riff, 1, sizeof riff, file_) != sizeof riff || std::memcmp(riff, "RIFF", 4) != 0 ||
       std::memcmp(riff + 8, "WAVE", 4) != 0) {
-    error_ = path + " is not a RIFF WAVE file";
+    error_ = path + " is not a WAV file";
     return false;
   }
   bool have_format = false;
@@ -95,7 +118,10 @@ bool wav_reader::open(const std::string& path) {
         error_ = path + " has its data before its format";
         return false;
       }
-      total_frames_ = size / (2 * static_cast<std::uint32_t>(format_.channels));
+      const std::int64_t frame_bytes = 2 * format_.channels;
+      const std::int64_t data_bytes = _filelengthi64(_fileno(file_)) - _ftelli64(file_);
+      total_frames_ = size / frame_bytes;
+      frames_in_file_ = data_bytes > 0 ? std::min(total_frames_, data_bytes / frame_bytes) : 0;
       frames_left_ = total_frames_;
       return true;
     } else if (std::fseek(file_, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0) {
@@ -115,41 +141,43 @@ std::int32_t wav_reader::read(std::int16_t* samples, std::int32_t frames) {
   return static_cast<std::int32_t>(got);
 }
 
-wav_writer::~wav_writer() { close(); }
+bool wav_writer::check(bool done) {
+  if (!done && error_.empty()) error_ = errno_reason(errno);
+  return error_.empty();
+}
 
-bool wav_writer::open(const std::string& path, const wav_format& format) {
+bool wav_writer::open(std::FILE* stream, const wav_format& format) {
+  file_ = stream;
   format_ = format;
   format_.bits_per_sample = 16;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) return false;
+  frames_written_ = 0;
+  error_.clear();
   unsigned char header[44];
   fill_header(header, format_pcm, format_, 0);
-  failed_ = std::fwrite(header, 1, sizeof header, file_) != sizeof header;
-  return !failed_;
+  return check(file_ != nullptr && std::fwrite(header, 1, sizeof header, file_) == sizeof header);
 }
 
 bool wav_writer::write(const std::int16_t* samples, std::int32_t frames) {
-  if (file_ == nullptr || frames <= 0) return file_ != nullptr;
+  if (file_ == nullptr || !error_.empty()) return false;
+  if (frames <= 0) return true;
   const std::size_t written = std::fwrite(samples, 2 * static_cast<std::size_t>(format_.channels),
                                           static_cast<std::size_t>(frames), file_);
   frames_written_ += static_cast<std::int64_t>(written);
-  if (written != static_cast<std::size_t>(frames)) failed_ = true;
-  return !failed_;
+  return check(written == static_cast<std::size_t>(frames));
 }
 
-bool wav_writer::close() {
-  if (file_ == nullptr) return !failed_;
-  unsigned char header[44];
+bool wav_writer::finish() {
+  if (file_ == nullptr || !error_.empty()) return false;
   const std::int64_t data_bytes = frames_written_ * 2 * format_.channels;
-  if (data_bytes > 0xFFFFFFFFll - 36) failed_ = true;
-  fill_header(header, format_pcm, format_, static_cast<std::uint32_t>(data_bytes));
-  if (std::fseek(file_, 0, SEEK_SET) != 0 ||
-      std::fwrite(header, 1, sizeof header, file_) != sizeof header) {
-    failed_ = true;
+  if (data_bytes > 0xFFFFFFFFll - 36) {
+    error_ = "more audio than a WAV file holds";
+    return false;
   }
-  if (std::fclose(file_) != 0) failed_ = true;
-  file_ = nullptr;
-  return !failed_;
+  unsigned char header[44];
+  fill_header(header, format_pcm, format_, static_cast<std::uint32_t>(data_bytes));
+  return check(std::fseek(file_, 0, SEEK_SET) == 0 &&
+               std::fwrite(header, 1, sizeof header, file_) == sizeof header &&
+               std::fflush(file_) == 0);
 }
 
 std::vector<unsigned char> wav_file_bytes(const wav_format& format, const void* data,

@@ -1,10 +1,10 @@
 #include "tools/wav_stream.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "tools/os_thread.h"
-#include "tools/wav_file.h"
 
 namespace {
 
@@ -20,59 +20,73 @@ double now_seconds() {
 }
 
 void play(plugin_session& session, wav_reader& reader, wav_writer& writer,
-          std::int32_t block_frames, stream_report& report) {
+          const stream_options& options, stream_report& report) {
   const wav_format& format = reader.format();
+  const std::int32_t block_frames = options.block_frames;
   std::vector<std::int16_t> block(static_cast<std::size_t>(block_frames) *
                                   static_cast<std::size_t>(format.channels));
+  stream_progress progress;
+  progress.frames_total = reader.frames_in_file() + options.tail_frames;
+  const double started = now_seconds();
+  std::int64_t tail_left = options.tail_frames;
   for (;;) {
-    const std::int32_t frames = reader.read(block.data(), block_frames);
-    if (frames <= 0) break;
+    if (options.stop != nullptr && options.stop->load()) {
+      report.interrupted = true;
+      return;
+    }
+    std::int32_t frames = reader.read(block.data(), block_frames);
+    const bool from_input = frames > 0;
+    // Past the input: silence, written for as long as the tail lasts.
+    std::int32_t keep = frames;
+    if (!from_input) {
+      if (tail_left <= 0) break;
+      std::fill(block.begin(), block.end(), std::int16_t{0});
+      frames = block_frames;
+      keep = static_cast<std::int32_t>(std::min<std::int64_t>(tail_left, block_frames));
+      tail_left -= keep;
+    }
     const double start = now_seconds();
     std::int32_t returned =
         session.modify_samples(block.data(), frames, 16, format.channels, format.sample_rate);
     const double elapsed = now_seconds() - start;
     report.seconds_in_plugin += elapsed;
-    if (elapsed > report.longest_block_seconds) report.longest_block_seconds = elapsed;
+    report.longest_block_seconds = std::max(report.longest_block_seconds, elapsed);
+    report.frames_given += frames;
     if (returned != frames) report.counts_matched = false;
     // A player writes what the plug-in says the buffer holds, never beyond it.
-    if (returned < 0) returned = 0;
-    if (returned > frames) returned = frames;
+    returned = std::clamp(returned, 0, keep);
     for (std::int32_t k = 0; k < returned * format.channels; ++k) {
-      const std::int32_t magnitude = std::abs(static_cast<std::int32_t>(block[k]));
-      if (magnitude > report.peak) report.peak = magnitude;
+      report.peak = std::max(report.peak, std::abs(static_cast<std::int32_t>(block[k])));
     }
     if (!writer.write(block.data(), returned)) {
-      report.error = "cannot write the output";
+      report.error = writer.error();
       return;
     }
     ++report.blocks;
     report.frames += returned;
+    if (from_input) report.input_frames += returned;
+    if (options.progress) {
+      progress.frames_done = report.frames;
+      progress.seconds_in_plugin = report.seconds_in_plugin;
+      progress.seconds_elapsed = now_seconds() - started;
+      options.progress(progress);
+    }
   }
   report.ok = true;
 }
 
 }  // namespace
 
-stream_report stream_wav(plugin_session& session, const std::string& input,
-                         const std::string& output, std::int32_t block_frames) {
+stream_report stream_wav(plugin_session& session, wav_reader& input, wav_writer& output,
+                         const stream_options& options) {
   stream_report report;
-  wav_reader reader;
-  if (!reader.open(input)) {
-    report.error = reader.error();
-    return report;
-  }
-  report.channels = reader.format().channels;
-  report.sample_rate = reader.format().sample_rate;
-  wav_writer writer;
-  if (!writer.open(output, reader.format())) {
-    report.error = "cannot create " + output;
-    return report;
-  }
-  os_thread playback([&] { play(session, reader, writer, block_frames, report); });
+  report.channels = input.format().channels;
+  report.sample_rate = input.format().sample_rate;
+  os_thread playback([&] { play(session, input, output, options, report); });
   playback.join();
-  if (!writer.close() && report.ok) {
+  if (report.ok && !output.finish()) {
     report.ok = false;
-    report.error = "cannot complete " + output;
+    report.error = output.error();
   }
   return report;
 }

@@ -24,9 +24,6 @@ std::string narrow(const std::wstring& wide) {
   return text;
 }
 
-// Long paths go through the wide functions with the \\?\ prefix.
-std::wstring long_form(const std::wstring& path) { return L"\\\\?\\" + path; }
-
 bool write_wide_file(const std::wstring& path, const std::vector<unsigned char>& bytes) {
   HANDLE file = CreateFileW(long_form(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -49,18 +46,6 @@ std::vector<unsigned char> read_wide_file(const std::wstring& path) {
   bytes.resize(got);
   CloseHandle(file);
   return bytes;
-}
-
-std::vector<std::wstring> files_in(const std::wstring& directory) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(long_form(directory + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (found.cFileName[0] != L'.') names.push_back(found.cFileName);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  return names;
 }
 
 // A copy of the host program in a directory of exactly `length` bytes with its

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <random>
 
+#include "tools/os_text.h"
+
 std::string plugin_dll_path() { return host_directory() + AMBRELITH_PLUGIN_DLL; }
 
 std::string dsp_host_path() { return host_directory() + "dsp_host.exe"; }
@@ -34,6 +36,21 @@ void remove_file(const std::string& path) {
   DeleteFileA(path.c_str());
 }
 
+std::vector<std::wstring> files_in(const std::wstring& directory) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  const bool ends_in_slash = !directory.empty() && directory.back() == L'\\';
+  HANDLE search =
+      FindFirstFileW(long_form(directory + (ends_in_slash ? L"*" : L"\\*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
 std::vector<unsigned char> settings_bytes(float gain, const std::string& path,
                                           std::int32_t show_at_startup, std::int32_t power) {
   plugin_settings settings;
@@ -55,44 +72,76 @@ std::vector<std::int16_t> test_signal(std::size_t frames, std::int32_t channels,
 
 std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
 
-int run_program(const std::string& command_line, std::string* output) {
+child_program::child_program(const std::wstring& command_line) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
-  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return -1;
-  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  if (!CreatePipe(&output_, &write_end, &inherit, 0)) return;
+  SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
 
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = write_end;
   startup.hStdError = write_end;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION process{};
-  std::string mutable_line = command_line;
-  const BOOL started = CreateProcessA(nullptr, mutable_line.data(), nullptr, nullptr, TRUE, 0,
-                                      nullptr, nullptr, &startup, &process);
-  CloseHandle(write_end);
-  if (!started) {
-    CloseHandle(read_end);
-    return -1;
+  std::wstring mutable_line = command_line;
+  if (CreateProcessW(nullptr, mutable_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                     &startup, &process)) {
+    process_ = process.hProcess;
+    CloseHandle(process.hThread);
   }
-  std::string text;
+  CloseHandle(write_end);
+}
+
+child_program::~child_program() {
+  kill();
+  if (output_ != nullptr) CloseHandle(output_);
+}
+
+bool child_program::read_more() {
   char buffer[1024];
   DWORD got = 0;
-  while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0)
-    text.append(buffer, got);
-  CloseHandle(read_end);
-  DWORD exit_code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
-    GetExitCodeProcess(process.hProcess, &exit_code);
-  } else {
-    TerminateProcess(process.hProcess, 1);
+  if (output_ == nullptr || !ReadFile(output_, buffer, sizeof buffer, &got, nullptr) || got == 0) {
+    return false;
   }
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  if (output != nullptr) *output = text;
+  text_.append(buffer, got);
+  return true;
+}
+
+bool child_program::read_until(const std::string& text) {
+  while (text_.find(text) == std::string::npos) {
+    if (!read_more()) return false;
+  }
+  return true;
+}
+
+int child_program::finish(std::string* output) {
+  while (read_more()) {
+  }
+  if (output != nullptr) *output = text_;
+  if (process_ == nullptr) return -1;
+  DWORD exit_code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(process_, 60000) == WAIT_OBJECT_0)
+    GetExitCodeProcess(process_, &exit_code);
+  kill();
   return static_cast<int>(exit_code);
+}
+
+void child_program::kill() {
+  if (process_ == nullptr) return;
+  TerminateProcess(process_, 1);
+  WaitForSingleObject(process_, 10000);
+  CloseHandle(process_);
+  process_ = nullptr;
+}
+
+int run_program(const std::wstring& command_line, std::string* output) {
+  return child_program(command_line).finish(output);
+}
+
+int run_program(const std::string& command_line, std::string* output) {
+  return run_program(wide_from_ansi(command_line), output);
 }
 
 void plugin_test::SetUp() {

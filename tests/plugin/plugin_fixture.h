@@ -22,6 +22,10 @@ std::vector<unsigned char> read_file(const std::string& path, bool* exists = nul
 void write_file(const std::string& path, const std::vector<unsigned char>& bytes);
 // Removes a file even when it is read-only; a missing file is fine.
 void remove_file(const std::string& path);
+// Long paths go through the wide functions with the \\?\ prefix.
+inline std::wstring long_form(const std::wstring& path) { return L"\\\\?\\" + path; }
+// The names in a folder (an absolute path), "." and ".." left out.
+std::vector<std::wstring> files_in(const std::wstring& directory);
 
 // The settings file as the plug-in would write it for these fields.
 std::vector<unsigned char> settings_bytes(float gain, const std::string& path,
@@ -34,8 +38,33 @@ std::vector<std::int16_t> test_signal(std::size_t frames, std::int32_t channels,
 // The text in double quotes, as one argument of a command line.
 std::string in_quotes(const std::string& text);
 
-// Runs a program to its end; returns its exit code, or -1 when it did not start
-// or ran longer than a minute. Its standard output lands in *output.
+// A program started with its standard output and error in one pipe.
+class child_program {
+ public:
+  explicit child_program(const std::wstring& command_line);
+  // Ends the program if it still runs.
+  ~child_program();
+  child_program(const child_program&) = delete;
+  child_program& operator=(const child_program&) = delete;
+
+  // Reads its output until `text` has come (true) or the output ends (false).
+  bool read_until(const std::string& text);
+  // Reads the rest of its output into *output and waits for its end; its exit
+  // code, or -1 when it did not start or ran longer than a minute.
+  int finish(std::string* output = nullptr);
+  // Ends it at once, as a crash or a kill would.
+  void kill();
+
+ private:
+  bool read_more();
+
+  HANDLE process_ = nullptr;
+  HANDLE output_ = nullptr;
+  std::string text_;
+};
+
+// Runs a program to its end (see child_program::finish).
+int run_program(const std::wstring& command_line, std::string* output = nullptr);
 int run_program(const std::string& command_line, std::string* output = nullptr);
 
 class plugin_test : public ::testing::Test {
