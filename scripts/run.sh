@@ -88,8 +88,9 @@ if [ "$status" -eq 1 ]; then
 fi
 [ "$status" -eq 0 ] || exit "$status"
 
-# Wine takes the current folder along, so paths reach the host as the user
-# gave them, and its messages name them so.
+# Wine takes the current folder along, as a folder of drive Z: (whose root is
+# "/"), so paths reach the host as the user gave them, and its messages name
+# them so.
 wine_run=("$root/scripts/wine-run.sh" "$build/wine")
 if [ -z "$input" ] || [ -z "$impulse" ]; then
   mkdir -p "$build/demo"
@@ -98,6 +99,19 @@ if [ -z "$input" ] || [ -z "$impulse" ]; then
   impulse=${impulse:-$build/demo/impulse.wav}
 fi
 output=${output:-$build/output.wav}
+
+# Ctrl-C: Wine hands SIGINT to the host as a console Ctrl-C, upon which it
+# stops after the block in hand and removes what it wrote. The signal is sent
+# again until the host has gone (one sent while Wine starts up reaches no
+# program); a host that has not gone within 10 s goes with the prefix's Wine
+# server.
+host=
+interrupted=0
+stop_host() {
+  if [ "$interrupted" -eq 0 ]; then deadline=$((SECONDS + 10)); fi
+  interrupted=1
+}
+trap stop_host INT TERM
 
 # The host's messages and progress reach the terminal through a pipe: Wine
 # writing to a terminal itself redraws it with escape sequences. Progress only
@@ -108,36 +122,32 @@ mkfifo "$work/messages"
 cat <"$work/messages" >&2 &
 relay=$!
 progress=()
-if [ -t 2 ] && [ -z "${CI:-}" ]; then progress=(--progress); fi
+if [ -t 2 ] && [ "${CI:-false}" = false ]; then progress=(--progress); fi
 # The host runs as the plug-in's users run it, with code page 936 for programs
 # that are not Unicode, so that Chinese impulse paths reach the plug-in.
-env LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "${wine_run[@]}" "$build/bin/dsp_host.exe" \
+LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "${wine_run[@]}" "$build/bin/dsp_host.exe" \
   "${progress[@]}" --impulse "$impulse" -- "$sse_dll" "$input" "$output" \
-  </dev/null >"$work/log" 2>"$work/messages" &
+  2>"$work/messages" </dev/null >"$work/log" &
 host=$!
-
-# Ctrl-C: Wine hands SIGINT to the host as a console Ctrl-C, upon which it
-# stops after the block in hand and removes what it wrote. A host that does
-# not end within 10 s goes with the prefix's Wine server.
-interrupted=0
-stop_host() {
-  if [ "$interrupted" -eq 0 ]; then
-    (sleep 10 && WINEPREFIX="$build/wine" wineserver -k) >/dev/null 2>&1 &
+while kill -0 "$host" 2>/dev/null; do
+  if [ "$interrupted" -eq 1 ]; then
+    pkill -INT -P "$host" 2>/dev/null || true
+    if [ "$SECONDS" -ge "$deadline" ]; then WINEPREFIX="$build/wine" wineserver -k 2>/dev/null || true; fi
   fi
-  interrupted=1
-  pkill -INT -P "$host" 2>/dev/null || true
-}
-trap stop_host INT TERM
-status=0
-while :; do
-  # A signal ends the wait early; the host is then still finishing.
-  wait "$host" && status=0 || status=$?
-  kill -0 "$host" 2>/dev/null || break
+  # A signal ends this wait early, and the loop looks again.
+  sleep 0.2 &
+  wait $! || true
 done
-wait "$relay" || true
-if [ "$interrupted" -eq 1 ] && [ "$status" -ne 0 ]; then
+status=0
+wait "$host" || status=$?
+if [ "$interrupted" -eq 1 ]; then
   # Along with the host, the Wine processes that came with it.
-  WINEPREFIX="$build/wine" wineserver -k >/dev/null 2>&1 || true
+  WINEPREFIX="$build/wine" wineserver -k 2>/dev/null || true
+fi
+# Wine's own helper programs may hold the pipe a moment longer.
+for _ in $(seq 50); do kill -0 "$relay" 2>/dev/null && sleep 0.1 || break; done
+kill "$relay" 2>/dev/null || true
+if [ "$interrupted" -eq 1 ] && ! grep -q '^blocks [0-9]' "$work/log"; then
   echo "run: interrupted" >&2
   exit 130
 fi
@@ -160,5 +170,5 @@ echo "$output: frames $frames ($input_frames of input, then $tail_frames of reve
   "peak $peak, time per block $per_block, real-time factor ${factor:-unknown}" \
   "($blocks blocks of 576 frames, impulse $(basename -- "$impulse"))"
 if [ -n "$factor" ] && awk -v f="$factor" 'BEGIN { exit !(f < 1) }'; then
-  echo "run: the plug-in ran at $factor times real time: a player on this machine could not play this impulse live without gaps"
+  echo "run: the plug-in ran at $factor times real time: a player on this machine could not play this impulse live without gaps" >&2
 fi

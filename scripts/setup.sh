@@ -15,6 +15,8 @@ native_packages=(build-essential cmake pkg-config libfftw3-dev libgtest-dev goog
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes, and
 # llvm-symbolizer for readable stack traces in what the fuzzers report.
 native_packages+=(clang libclang-rt-14-dev llvm-14)
+# pkill, with which the main job passes Ctrl-C on to the program under Wine.
+native_packages+=(procps)
 
 # The Windows editions: the i686 MinGW cross compiler (the win32-thread variant,
 # whose runtime needs nothing newer than Windows XP),

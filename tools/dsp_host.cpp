@@ -120,7 +120,7 @@ std::string frames_text(std::int64_t frames) { return std::to_string(frames) + "
 // What the user should know of the impulse before the run; the run goes on.
 void warn_of_impulse(const impulse_verdict& impulse, const std::string& name,
                      std::int32_t input_rate) {
-  if (impulse.frames_in_file < impulse.frames_promised) {
+  if (impulse.frames_in_file < impulse.frames) {
     warn("the impulse " + name + " holds only " + std::to_string(impulse.frames_in_file) +
          " of the " + frames_text(impulse.frames_promised) +
          " its header promises; the rest is silent");
@@ -138,6 +138,43 @@ void warn_of_impulse(const impulse_verdict& impulse, const std::string& name,
     warn("the impulse " + name + " is at " + std::to_string(impulse.sample_rate) +
          " Hz and the input at " + std::to_string(input_rate) +
          " Hz; the plug-in does not resample, so the reverb sounds " + how + " than recorded");
+  }
+}
+
+// Checks the impulse as the plug-in will take it and puts its path in the
+// settings; the reason for a refusal, or nothing.
+std::string take_impulse(host_options& options, std::int32_t input_rate, impulse_verdict* impulse) {
+  const std::string name = utf8_from_wide(options.impulse);
+  if (same_file(options.output, options.impulse)) {
+    return "the output " + utf8_from_wide(options.output) +
+           " is the impulse file; nothing was written";
+  }
+  std::string why;
+  if (!impulse_path_for_settings(options.impulse, &options.settings.impulse_path, &why)) {
+    return "the plug-in cannot take the impulse path " + name + ": " + why;
+  }
+  *impulse = judge_impulse(options.settings.impulse_path, options.settings.gain);
+  if (!impulse->usable)
+    return "the plug-in cannot use the impulse " + name + ": " + impulse->reason;
+  warn_of_impulse(*impulse, name, input_rate);
+  return std::string();
+}
+
+void print_summary(const stream_report& report, std::int32_t block_frames) {
+  const double per_block_us =
+      report.blocks > 0 ? report.seconds_in_plugin * 1e6 / static_cast<double>(report.blocks) : 0;
+  std::printf("stream: %d channels, %d Hz, blocks of %d frames\n", report.channels,
+              report.sample_rate, block_frames);
+  std::printf("blocks %lld, frames %lld, peak %d, time per block %.1f us (longest %.1f us)\n",
+              static_cast<long long>(report.blocks), static_cast<long long>(report.frames),
+              report.peak, per_block_us, report.longest_block_seconds * 1e6);
+  std::printf("tail: %lld frames after the input's %lld\n",
+              static_cast<long long>(report.frames - report.input_frames),
+              static_cast<long long>(report.input_frames));
+  // Seconds of audio per second spent in the plug-in.
+  if (report.seconds_in_plugin > 0 && report.sample_rate > 0) {
+    std::printf("real-time factor: %.2f\n", static_cast<double>(report.frames_given) /
+                                                report.sample_rate / report.seconds_in_plugin);
   }
 }
 
@@ -160,7 +197,6 @@ int wmain(int argc, wchar_t** argv) {
   SetConsoleCtrlHandler(on_console_event, TRUE);
 
   // Everything that can refuse the run does so before anything is written.
-  const std::string input_name = utf8_from_wide(options.input);
   const std::string output_name = utf8_from_wide(options.output);
   for (const auto& [role, path] :
        {std::pair{"input", &options.input}, std::pair{"impulse", &options.impulse},
@@ -172,27 +208,17 @@ int wmain(int argc, wchar_t** argv) {
   wav_reader input;
   if (!input.open(options.input)) return fail(input.error());
   if (input.frames_in_file() < input.total_frames()) {
-    warn("the input " + input_name + " holds only " + std::to_string(input.frames_in_file()) +
-         " of the " + frames_text(input.total_frames()) + " its header promises");
+    warn("the input " + utf8_from_wide(options.input) + " holds only " +
+         std::to_string(input.frames_in_file()) + " of the " + frames_text(input.total_frames()) +
+         " its header promises");
   }
   if (same_file(options.output, options.input)) {
     return fail("the output " + output_name + " is the input file; nothing was written");
   }
   impulse_verdict impulse;
   if (!options.impulse.empty()) {
-    const std::string name = utf8_from_wide(options.impulse);
-    if (same_file(options.output, options.impulse)) {
-      return fail("the output " + output_name + " is the impulse file; nothing was written");
-    }
-    std::string why;
-    if (!impulse_path_for_settings(options.impulse, &options.settings.impulse_path, &why)) {
-      return fail("the plug-in cannot take the impulse path " + name + ": " + why);
-    }
-    impulse = judge_impulse(options.settings.impulse_path, options.settings.gain);
-    if (!impulse.usable) {
-      return fail("the plug-in cannot use the impulse " + name + ": " + impulse.reason);
-    }
-    warn_of_impulse(impulse, name, input.format().sample_rate);
+    const std::string refusal = take_impulse(options, input.format().sample_rate, &impulse);
+    if (!refusal.empty()) return fail(refusal);
   }
   std::string plugin_path;
   if (!ansi_from_wide(options.plugin, &plugin_path)) {
@@ -205,9 +231,12 @@ int wmain(int argc, wchar_t** argv) {
   if (options.write_settings) {
     options.settings.show_at_startup = 0;
     std::string why;
+    // Named by what it is: its Windows path is the host's, not the user's.
     if (!write_plugin_settings(options.settings, &why)) {
-      return fail("cannot write the plug-in's settings file " + plugin_settings_path() + ": " +
-                  why);
+      return fail(
+          "cannot write the plug-in's settings file (Plugins\\Ambrelith.cfg beside the "
+          "host): " +
+          why);
     }
   }
 
@@ -241,7 +270,7 @@ int wmain(int argc, wchar_t** argv) {
   session.quit();
   progress.clear();
 
-  if (report.interrupted) {
+  if (report.interrupted || stop_requested) {
     return fail("interrupted; nothing was written to " + output_name, status_interrupted);
   }
   if (!report.ok) return fail("cannot write " + output_name + ": " + report.error);
@@ -249,21 +278,6 @@ int wmain(int argc, wchar_t** argv) {
     return fail("modify-samples returned another frame count than given; nothing was written");
   }
   if (!output.commit()) return fail("cannot write " + output_name + ": " + output.error());
-
-  const double per_block_us =
-      report.blocks > 0 ? report.seconds_in_plugin * 1e6 / static_cast<double>(report.blocks) : 0;
-  std::printf("stream: %d channels, %d Hz, blocks of %d frames\n", report.channels,
-              report.sample_rate, options.block_frames);
-  std::printf("blocks %lld, frames %lld, peak %d, time per block %.1f us (longest %.1f us)\n",
-              static_cast<long long>(report.blocks), static_cast<long long>(report.frames),
-              report.peak, per_block_us, report.longest_block_seconds * 1e6);
-  std::printf("tail: %lld frames after the input's %lld\n",
-              static_cast<long long>(report.frames - report.input_frames),
-              static_cast<long long>(report.input_frames));
-  // Seconds of audio per second spent in the plug-in.
-  if (report.seconds_in_plugin > 0 && report.sample_rate > 0) {
-    std::printf("real-time factor: %.2f\n", static_cast<double>(report.frames_given) /
-                                                report.sample_rate / report.seconds_in_plugin);
-  }
+  print_summary(report, options.block_frames);
   return 0;
 }

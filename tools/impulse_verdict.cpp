@@ -25,7 +25,7 @@ std::string refusal_text(const wav_header& header, bool tagged) {
       "; the plug-in takes 16-bit integer or 32-bit float samples, with one or two channels";
   const impulse_refusal refusal = refusal_of(header);
   if (refusal == impulse_refusal::none) {
-    return "the plug-in's engine could not load it (not enough memory)";
+    return "the plug-in's engine could not load it";
   }
   // Without the RIFF tags the figures at the fixed offsets mean nothing to a reader.
   if (!tagged) return "it is not a WAV file" + takes;
@@ -86,5 +86,7 @@ impulse_verdict judge_impulse(const std::string& path, float gain) {
 }
 
 std::int64_t ring_out_frames(const impulse_verdict& impulse) {
-  return std::int64_t{impulse.usable ? impulse.frames : 0} + limiter_delay_frames;
+  // The last input frame's reverb lasts frames - 1 frames beyond it.
+  const std::int64_t reverb = impulse.usable && impulse.frames > 0 ? impulse.frames - 1 : 0;
+  return reverb + limiter_delay_frames;
 }

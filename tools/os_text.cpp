@@ -53,8 +53,9 @@ std::string system_reason(unsigned long error) {
     case ERROR_FILE_NOT_FOUND:
       return "no such file";
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
       return "no such folder";
+    case ERROR_INVALID_NAME:
+      return "the name has characters that Windows programs cannot use";
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_WRITE_PROTECT:

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/win32.h"
-
 class pending_file {
  public:
   pending_file() = default;
@@ -24,17 +22,14 @@ class pending_file {
   std::FILE* stream() const { return stream_; }
   // Closes the file and moves it over the destination. False, with the reason
   // in error(), when that fails: the file is then gone and the destination as
-  // it was.
+  // it was. Only a kill in the instant between the two leaves the temporary
+  // file behind.
   bool commit();
   const std::string& error() const { return error_; }
 
  private:
-  bool keep_on_close(bool keep);
-  void abandon();
-
   std::wstring destination_;
   std::wstring temporary_;
-  HANDLE handle_ = INVALID_HANDLE_VALUE;  // holds the deletion mark
-  std::FILE* stream_ = nullptr;           // on a second handle of the file
+  std::FILE* stream_ = nullptr;
   std::string error_;
 };

@@ -142,7 +142,7 @@ std::int32_t wav_reader::read(std::int16_t* samples, std::int32_t frames) {
 }
 
 bool wav_writer::check(bool done) {
-  if (!done && error_.empty()) error_ = errno_reason(errno);
+  if (!done && error_.empty()) error_ = file_ == nullptr ? "no file to write" : errno_reason(errno);
   return error_.empty();
 }
 

@@ -125,5 +125,8 @@ TEST_F(long_host_directory, uses_no_settings_file_at_all) {
       << "a cut-off name was used";
   EXPECT_EQ(read_wide_file(host.plugins() + L"\\Ambrelith.cfg"), stored) << "the file was written";
   ASSERT_TRUE(read);
+  // The look-ahead's frames follow the input; what matters is the input's part.
+  ASSERT_GE(processed.size(), samples.size());
+  processed.resize(samples.size());
   EXPECT_NE(processed, samples) << "the file says power off: it was read";
 }

@@ -123,10 +123,12 @@ class host_stream : public plugin_test {
 
   // Streams samples through the host program and checks its output against the
   // reference, block by block of the same size, silent blocks after the input
-  // until the look-ahead and the impulse's 11025 frames have come out.
+  // until the look-ahead and the impulse's 11025 frames have come out. A file
+  // already at the output gives way to it.
   void check_stream(const std::vector<std::int16_t>& samples, std::int32_t channels,
                     std::int32_t block_frames, float gain) {
     ASSERT_TRUE(write_pcm16_wav(ansi(input_), channels, demo_sample_rate, samples));
+    write_file(ansi(output_), {'o', 'l', 'd'});
     char gain_text[32];
     std::snprintf(gain_text, sizeof gain_text, "%.9g", gain);
     std::string report;
@@ -141,7 +143,7 @@ class host_stream : public plugin_test {
     EXPECT_EQ(format.channels, channels);
     EXPECT_EQ(format.sample_rate, demo_sample_rate);
     const std::int64_t frames = static_cast<std::int64_t>(samples.size()) / channels;
-    const std::int64_t tail = 11025 + look_ahead;
+    const std::int64_t tail = 11025 - 1 + look_ahead;
     ASSERT_EQ(static_cast<std::int64_t>(output.size()), (frames + tail) * channels);
 
     std::vector<std::int16_t> expected = samples;
@@ -197,20 +199,13 @@ TEST_F(host_stream, the_host_writes_the_settings_file_it_was_asked_for) {
   EXPECT_EQ(saved_settings(), settings_bytes(0.75f, ansi(impulse_), 0, 1));
 }
 
-TEST_F(host_stream, the_echo_of_the_last_frames_comes_out_after_the_input) {
-  const std::vector<std::int16_t> input = ending_in_a_click(20000, 2);
-  ASSERT_TRUE(write_pcm16_wav(ansi(input_), 2, demo_sample_rate, input));
-  ASSERT_TRUE(write_pcm16_wav(ansi(impulse_), 1, demo_sample_rate, late_echo()));
-  std::string report;
-  ASSERT_EQ(run_host({L"--impulse", impulse_}, input_, output_, &report), 0) << report;
-  expect_reverb(output_, input, 2, late_echo());
-}
-
-TEST_F(host_stream, files_in_a_chinese_folder_with_spaces_come_out_as_the_reverb) {
+// All of the reverb, the echo of the last frames too, from files in a folder
+// whose name is Chinese and holds a space.
+TEST_F(host_stream, files_in_a_chinese_folder_come_out_as_the_whole_reverb) {
   const std::wstring folder = folder_ + L"混响 空间\\";
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-  const std::vector<std::int16_t> input = ending_in_a_click(12000, 1);
-  ASSERT_TRUE(write_pcm16_wav(ansi(folder + L"歌 一.wav"), 1, demo_sample_rate, input));
+  const std::vector<std::int16_t> input = ending_in_a_click(12000, 2);
+  ASSERT_TRUE(write_pcm16_wav(ansi(folder + L"歌 一.wav"), 2, demo_sample_rate, input));
   ASSERT_TRUE(write_pcm16_wav(ansi(folder + L"大厅.wav"), 1, demo_sample_rate, late_echo()));
   // Outside code page 936 as well: the host writes by the wide name.
   const std::wstring output = folder + L"输出 한.wav";
@@ -218,7 +213,7 @@ TEST_F(host_stream, files_in_a_chinese_folder_with_spaces_come_out_as_the_reverb
   ASSERT_EQ(run_host({L"--impulse", folder + L"大厅.wav"}, folder + L"歌 一.wav", output, &report),
             0)
       << report;
-  expect_reverb(output, input, 1, late_echo());
+  expect_reverb(output, input, 2, late_echo());
 }
 
 TEST_F(host_stream, an_impulse_the_plugin_refuses_stops_the_run_before_any_output) {
@@ -231,6 +226,13 @@ TEST_F(host_stream, an_impulse_the_plugin_refuses_stops_the_run_before_any_outpu
     EXPECT_NE(run_host({L"--impulse", impulse_}, input_, output_, &report), 0);
     EXPECT_NE(report.find("cannot use the impulse"), std::string::npos) << report;
     EXPECT_NE(report.find(reason), std::string::npos) << report;
+    EXPECT_EQ(GetFileAttributesW(output_.c_str()), INVALID_FILE_ATTRIBUTES) << "an output was left";
+  }
+  // Paths the plug-in's settings cannot hold: outside code page 936, too long.
+  for (const std::wstring& impulse : {folder_ + L"한.wav", folder_ + std::wstring(250, L'x')}) {
+    std::string report;
+    EXPECT_NE(run_host({L"--impulse", impulse}, input_, output_, &report), 0);
+    EXPECT_NE(report.find("cannot take the impulse path"), std::string::npos) << report;
     EXPECT_EQ(GetFileAttributesW(output_.c_str()), INVALID_FILE_ATTRIBUTES) << "an output was left";
   }
 }
@@ -259,6 +261,7 @@ TEST_F(host_stream, a_run_cut_off_midway_leaves_the_output_as_it_was) {
     child_program host(host_command({L"--impulse", impulse_}, input_, output_));
     ASSERT_TRUE(host.read_until("window:")) << "the host did not start streaming";
     Sleep(300);
+    ASSERT_EQ(files_in(folder_).size(), 4u) << "no file is being written";
     host.kill();
   }
   EXPECT_EQ(read_file(ansi(output_)), earlier);
