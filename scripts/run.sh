@@ -151,7 +151,9 @@ if [ "$interrupted" -eq 1 ] && ! grep -q '^blocks [0-9]' "$work/log"; then
   echo "run: interrupted" >&2
   exit 130
 fi
-if [ "$status" -ne 0 ]; then
+# A host that Wine's server took down reports success: only its summary says
+# that it finished.
+if [ "$status" -ne 0 ] || ! grep -q '^blocks [0-9]' "$work/log"; then
   cat "$work/log" >&2
   exit 1
 fi

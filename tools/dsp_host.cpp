@@ -7,7 +7,8 @@
 // --impulse, --gain and --power write the plug-in's settings file in this
 // host's Plugins folder before init (the dialog stays hidden at start-up). An
 // impulse the plug-in cannot use stops the run before anything is written.
-// After the input, silent blocks let the look-ahead and the reverb come out.
+// After the input, silent blocks let the look-ahead and, for the impulse given
+// with --impulse, the reverb come out.
 // The output is written under a temporary name beside it and put in place
 // only when complete; Ctrl-C ends the run with nothing written. --progress
 // keeps one line on standard error up to date.

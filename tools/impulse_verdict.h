@@ -20,6 +20,6 @@ struct impulse_verdict {
 impulse_verdict judge_impulse(const std::string& path, float gain);
 
 // The frames to play after the input for everything to come out: the
-// limiter's look-ahead and the whole reverb of the last input frame, up to
-// its last non-zero sample.
+// limiter's look-ahead and the whole reverb of the last input frame, which
+// lasts the impulse's length less one frame.
 std::int64_t ring_out_frames(const impulse_verdict& impulse);

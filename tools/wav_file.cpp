@@ -109,7 +109,8 @@ bool wav_reader::open(const std::wstring& wide_path) {
         return false;
       }
       have_format = true;
-      if (std::fseek(file_, static_cast<long>(size - sizeof fmt + (size & 1)), SEEK_CUR) != 0) {
+      // Sizes are unsigned 32-bit: a long would turn the largest backwards.
+      if (_fseeki64(file_, std::int64_t{size} - 16 + (size & 1), SEEK_CUR) != 0) {
         error_ = path + " is cut short";
         return false;
       }
@@ -124,7 +125,7 @@ bool wav_reader::open(const std::wstring& wide_path) {
       frames_in_file_ = data_bytes > 0 ? std::min(total_frames_, data_bytes / frame_bytes) : 0;
       frames_left_ = total_frames_;
       return true;
-    } else if (std::fseek(file_, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0) {
+    } else if (_fseeki64(file_, std::int64_t{size} + (size & 1), SEEK_CUR) != 0) {
       error_ = path + " is cut short";
       return false;
     }

@@ -226,14 +226,14 @@ TEST_F(host_stream, an_impulse_the_plugin_refuses_stops_the_run_before_any_outpu
     EXPECT_NE(run_host({L"--impulse", impulse_}, input_, output_, &report), 0);
     EXPECT_NE(report.find("cannot use the impulse"), std::string::npos) << report;
     EXPECT_NE(report.find(reason), std::string::npos) << report;
-    EXPECT_EQ(GetFileAttributesW(output_.c_str()), INVALID_FILE_ATTRIBUTES) << "an output was left";
+    EXPECT_EQ(files_in(folder_).size(), 2u) << "an output was left";
   }
   // Paths the plug-in's settings cannot hold: outside code page 936, too long.
   for (const std::wstring& impulse : {folder_ + L"한.wav", folder_ + std::wstring(250, L'x')}) {
     std::string report;
     EXPECT_NE(run_host({L"--impulse", impulse}, input_, output_, &report), 0);
     EXPECT_NE(report.find("cannot take the impulse path"), std::string::npos) << report;
-    EXPECT_EQ(GetFileAttributesW(output_.c_str()), INVALID_FILE_ATTRIBUTES) << "an output was left";
+    EXPECT_EQ(files_in(folder_).size(), 2u) << "an output was left";
   }
 }
 
@@ -241,11 +241,13 @@ TEST_F(host_stream, an_output_that_names_the_input_or_the_impulse_is_refused) {
   ASSERT_TRUE(write_pcm16_wav(ansi(input_), 2, demo_sample_rate, demo_music(0.2)));
   const std::vector<unsigned char> input = read_file(ansi(input_));
   const std::vector<unsigned char> impulse = read_file(ansi(impulse_));
-  for (const std::wstring& output :
-       {input_, folder_ + L".\\INPUT.WAV", folder_ + L"..\\stream-files\\impulse.wav"}) {
+  for (const auto& [output, named] :
+       {std::pair{input_, "is the input file"},
+        std::pair{folder_ + L".\\INPUT.WAV", "is the input file"},
+        std::pair{folder_ + L"..\\stream-files\\impulse.wav", "is the impulse file"}}) {
     std::string report;
     EXPECT_NE(run_host({L"--impulse", impulse_}, input_, output, &report), 0) << report;
-    EXPECT_NE(report.find("nothing was written"), std::string::npos) << report;
+    EXPECT_NE(report.find(named), std::string::npos) << report;
     EXPECT_EQ(read_file(ansi(input_)), input);
     EXPECT_EQ(read_file(ansi(impulse_)), impulse);
   }
