@@ -3,24 +3,14 @@
 // it runs on its defaults and leaves no cut-off file name behind.
 #include "tests/plugin/plugin_fixture.h"
 #include "tools/demo_signals.h"
+#include "tools/os_text.h"
 #include "tools/wav_file.h"
 
 namespace {
 
-std::wstring widen(const std::string& text) {
-  std::wstring wide(text.size() + 1, L'\0');
-  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(),
-                                                           static_cast<int>(wide.size()))) -
-              1);
-  return wide;
-}
-
 std::string narrow(const std::wstring& wide) {
-  std::string text(4 * wide.size() + 1, '\0');
-  text.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, text.data(),
-                                                           static_cast<int>(text.size()), nullptr,
-                                                           nullptr)) -
-              1);
+  std::string text;
+  ansi_from_wide(wide, &text);
   return text;
 }
 
@@ -53,7 +43,7 @@ std::vector<unsigned char> read_wide_file(const std::wstring& path) {
 class deep_host {
  public:
   explicit deep_host(std::size_t length) {
-    root_ = widen(host_directory()) + L"long-host-directory";
+    root_ = wide_from_ansi(host_directory()) + L"long-host-directory";
     CreateDirectoryW(long_form(root_).c_str(), nullptr);
     directory_ = root_;
     for (wchar_t letter = L'a'; directory_.size() + 1 < length; ++letter) {
@@ -64,7 +54,8 @@ class deep_host {
       CreateDirectoryW(long_form(directory_).c_str(), nullptr);
     }
     CreateDirectoryW(long_form(plugins()).c_str(), nullptr);
-    copied_ = CopyFileW(widen(dsp_host_path()).c_str(), long_form(program()).c_str(), FALSE) != 0;
+    copied_ = CopyFileW(wide_from_ansi(dsp_host_path()).c_str(), long_form(program()).c_str(),
+                        FALSE) != 0;
   }
   ~deep_host() {
     for (const std::wstring& name : files_in(plugins())) {
